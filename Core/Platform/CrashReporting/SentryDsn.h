@@ -6,7 +6,8 @@
 #include <optional>
 
 /// The address and key of a Sentry project: scheme://public[:secret]@host[:port][/path]/project.
-class SentryDsn {
+class SentryDsn
+{
 public:
     /// The DSN in \a text, or none when it is not one.
     static std::optional<SentryDsn> parse(const QString &text);
